@@ -360,6 +360,43 @@ TEST_F(Maintenance, FilesCopiedWithOtherLetterCaseAreArchivedAsTheDiskNamesThem)
     EXPECT_EQ(*names, (std::vector<std::string>{"address.dbf", "Address.FPT"}));
 }
 
+// A dBASE III book keeps its memos in ADDRESS.dbt; an ADDRESS.fpt planted beside it,
+// linking to a private key, stays out of the backup.
+TEST_F(Maintenance, TheBackupTakesTheMemoFileTheTableUsesAndNoLink) {
+    module.reset();
+    for (const char* name : {"ADDRESS.DBF", "ADDRESS.fpt", "ADDRESS.CDX"}) fs::remove(folder / name);
+    const fs::path table = folder / store::kTableFileName;
+    xbase::createTable(table, xbase::parseFieldList(store::kFieldList));
+    fs::remove(folder / "ADDRESS.fpt");
+    std::string header = readBytes(table);
+    header[0] = '\x83';  // dBASE III with memo
+    writeBytes(table, header);
+    std::string dbt(512, '\0');
+    dbt[0] = 1;  // the next free block
+    writeBytes(folder / "ADDRESS.dbt", dbt);
+    {
+        xbase::Cursor cursor;
+        xbase::OpenOptions exclusive;
+        exclusive.mode = xbase::ShareMode::Exclusive;
+        cursor.open(table, exclusive);
+        cursor.createIndex(store::kTagName, store::kKeyExpression);
+    }
+    store::AddressBook(folder).add("Adams", "Memo of Adams");
+    writeBytes(dir.path() / "id_rsa", "-----BEGIN PRIVATE KEY-----");
+    fs::create_symlink(dir.path() / "id_rsa", folder / "ADDRESS.fpt");
+    openModule();
+
+    const store::ArchiveRun run = store::ArchiveAddressTable(*module);
+    EXPECT_EQ(run.table.entryName, "ADDRESS.DBF");
+    EXPECT_EQ(run.memo.entryName, "ADDRESS.dbt");
+    EXPECT_EQ(readBytes(archive()).find("PRIVATE KEY"), std::string::npos);
+    EXPECT_EQ(readBytes(archive()).find("ADDRESS.fpt"), std::string::npos);
+    if (const auto names = zipinfoNames()) {
+        EXPECT_EQ(*names, (std::vector<std::string>{"ADDRESS.DBF", "ADDRESS.dbt"}));
+    }
+    expectOpenAndShared();
+}
+
 TEST_F(Maintenance, ANonZipArchiveIsReportedAndTheTableStaysUsable) {
     const std::string foreign = "These are my notes, not a zip archive.\n";
     writeBytes(archive(), foreign);
