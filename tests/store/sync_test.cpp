@@ -33,19 +33,23 @@ QString propertyText(const std::string& card, const char* name) {
     const store::vcard::File file = store::vcard::read(card);
     if (file.cards.empty()) return {};
     for (const store::vcard::Property& property : file.cards.front().properties)
-        if (property.name == name) return store::vcard::text(property, file.cards.front().version());
+        if (property.name == name)
+            return store::vcard::text(property, file.cards.front().version());
     return {};
 }
 
 const std::string kPhoto =
-    "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBw\r\n"
+    "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/"
+    "2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBw\r\n"
     " YIDAoMDAsKCwsNDhIQDQ4RDgsLEBYQERMUFRUVDA8XGBYUGBIUFRT/2w==\r\n";
 
 // A card as a phone writes it: a photo, an address, an item label, its own fields.
 std::string phoneCard(const std::string& uid, const std::string& family, const std::string& note) {
     return crlf("BEGIN:VCARD\nVERSION:3.0\nPRODID:-//Phone//EN\nUID:" + uid + "\nN:" + family +
-                ";Carl;;;\nFN:Carl " + family + "\nitem1.TEL:555-0100\nitem1.X-ABLabel:_$!<Mobile>!$_\n"
-                "ADR;TYPE=HOME:;;1 Oak St;Springfield;IL;62704;\nX-PHONE-RING:bells\nNOTE:" + note + "\n") +
+                ";Carl;;;\nFN:Carl " + family +
+                "\nitem1.TEL:555-0100\nitem1.X-ABLabel:_$!<Mobile>!$_\n"
+                "ADR;TYPE=HOME:;;1 Oak St;Springfield;IL;62704;\nX-PHONE-RING:bells\nNOTE:" +
+                note + "\n") +
            kPhoto + "END:VCARD\r\n";
 }
 
@@ -89,8 +93,8 @@ class SyncTest : public contactstest::ContactsTest {
 
     // What another device does: write or delete a card on the server.
     store::carddav::Client phone() const {
-        return store::carddav::Client({QUrl(QString::fromStdString(server->url())),
-                                       kUser, kPassword, false});
+        return store::carddav::Client(
+            {QUrl(QString::fromStdString(server->url())), kUser, kPassword, false});
     }
 
     QUrl bookUrl() const { return QUrl(QString::fromStdString(server->addressBookUrl(kUser))); }
@@ -110,13 +114,16 @@ class SyncTest : public contactstest::ContactsTest {
         std::string data = card.data.toStdString();
         ASSERT_NE(data.find(from), std::string::npos) << data;
         data.replace(data.find(from), from.size(), to);
-        const int status = client.putCard(bookUrl(), card.href, QByteArray::fromStdString(data), card.etag).status;
+        const int status =
+            client.putCard(bookUrl(), card.href, QByteArray::fromStdString(data), card.etag).status;
         EXPECT_TRUE(status >= 200 && status < 300) << status;
     }
 
     void putNewOnServer(const std::string& uid, const std::string& data) {
-        EXPECT_EQ(phone().putCard(bookUrl(), QString::fromStdString(server->addressBookUrl(kUser) + uid + ".vcf"),
-                                  QByteArray::fromStdString(data), {})
+        EXPECT_EQ(phone()
+                      .putCard(bookUrl(),
+                               QString::fromStdString(server->addressBookUrl(kUser) + uid + ".vcf"),
+                               QByteArray::fromStdString(data), {})
                       .status,
                   201);
     }
@@ -146,15 +153,17 @@ TEST_F(SyncTest, FirstSyncGoesBothWaysAndALostStateFileAddsNothing) {
     add("Both, Sides", "Work: 555-9999");
     putNewOnServer("carl", phoneCard("carl", "Carter", "met in Oslo"));
     // The same entry as a card already: found, not sent again.
-    putNewOnServer("both", crlf("BEGIN:VCARD\nVERSION:3.0\nUID:both\nFN:Both, Sides\nN:Both;Sides;;;\n"
-                                "TEL;TYPE=WORK:555-9999\nNOTE:Work: 555-9999\nEND:VCARD\n"));
+    putNewOnServer("both",
+                   crlf("BEGIN:VCARD\nVERSION:3.0\nUID:both\nFN:Both, Sides\nN:Both;Sides;;;\n"
+                        "TEL;TYPE=WORK:555-9999\nNOTE:Work: 555-9999\nEND:VCARD\n"));
 
     store::SyncReport report = syncOk();
     EXPECT_EQ(report.addressBook, server->addressBookUrl(kUser));  // found from the base address
     EXPECT_EQ(report.uploaded, 1);
     EXPECT_EQ(report.downloaded, 1);
     EXPECT_EQ(report.matched, 1);
-    EXPECT_EQ(entries().at("Carter, Carl"), "1 Oak St\r\nSpringfield, IL 62704\r\nCell: 555-0100\r\nmet in Oslo");
+    EXPECT_EQ(entries().at("Carter, Carl"),
+              "1 Oak St\r\nSpringfield, IL 62704\r\nCell: 555-0100\r\nmet in Oslo");
     const auto cards = serverCards();
     ASSERT_EQ(cards.size(), 3u);
     EXPECT_EQ(propertyText(cards.at("Baker, Ann"), "NOTE"), "Cell: 555-1234\nann@example.org");
@@ -186,7 +195,8 @@ TEST_F(SyncTest, FirstSyncGoesBothWaysAndALostStateFileAddsNothing) {
 }
 
 TEST_F(SyncTest, EveryChangeAndDeletionOnEitherSideReachesTheOther) {
-    for (const char* name : {"Edit, Here", "Rename, Me", "Delete, Here", "Edit, There", "Delete, There"})
+    for (const char* name :
+         {"Edit, Here", "Rename, Me", "Delete, Here", "Edit, There", "Delete, There"})
         add(name, std::string("Phone: 555-0000\r\nabout ") + name);
     syncOk();
     auto client = phone();
@@ -197,7 +207,8 @@ TEST_F(SyncTest, EveryChangeAndDeletionOnEitherSideReachesTheOther) {
     book->remove("Delete, Here");
     changeOnServer("Edit, There", "about Edit\\, There", "changed on the phone");
     deleteOnServer("Delete, There");
-    putNewOnServer("new-one", crlf("BEGIN:VCARD\nVERSION:4.0\nUID:new-one\nFN:New One\nEMAIL:new@example.com\nEND:VCARD\n"));
+    putNewOnServer("new-one", crlf("BEGIN:VCARD\nVERSION:4.0\nUID:new-one\nFN:New "
+                                   "One\nEMAIL:new@example.com\nEND:VCARD\n"));
     const uint32_t records = book->table().physicalRecordCount();
 
     const store::SyncReport report = syncOk();
@@ -233,11 +244,12 @@ TEST_F(SyncTest, EveryChangeAndDeletionOnEitherSideReachesTheOther) {
 }
 
 TEST_F(SyncTest, APackBetweenSyncsKeepsEveryEntryWithItsCard) {
-    for (int i = 0; i < 8; ++i) add("Entry " + std::to_string(i), "Phone: 555-000" + std::to_string(i));
+    for (int i = 0; i < 8; ++i)
+        add("Entry " + std::to_string(i), "Phone: 555-000" + std::to_string(i));
     syncOk();
     book->remove("Entry 1");
     book->remove("Entry 4");
-    syncOk();  // their cards go
+    syncOk();                 // their cards go
     book->remove("Entry 2");  // deleted, then packed away before the next sync
     book->setMemo("Entry 5", "Phone: 555-5555");
     book->rename("Entry 6", "Entry six");
@@ -275,38 +287,45 @@ TEST_F(SyncTest, BothSidesChangedKeepsTheEntryAndAddsTheServersCopy) {
     EXPECT_EQ(local.at("Baker, Ann (server copy)"), "Phone: 555-1234\r\nchanged on the phone");
     const auto cards = serverCards();
     EXPECT_EQ(propertyText(cards.at("Baker, Ann"), "NOTE"), "Phone: 555-1234\nchanged here");
-    EXPECT_EQ(propertyText(cards.at("Baker, Ann (server copy)"), "NOTE"), "Phone: 555-1234\nchanged on the phone");
+    EXPECT_EQ(propertyText(cards.at("Baker, Ann (server copy)"), "NOTE"),
+              "Phone: 555-1234\nchanged on the phone");
     EXPECT_EQ(syncOk().unchanged, 2);
 }
 
 TEST_F(SyncTest, APhonesCardEditedHereKeepsItsPhotoAndEverythingElse) {
     putNewOnServer("carl", phoneCard("carl", "Carter", "met in Oslo"));
     syncOk();
-    book->setMemo("Carter, Carl", "1 Oak St\r\nSpringfield, IL 62704\r\nCell: 555-0199\r\nmet in Oslo");
+    book->setMemo("Carter, Carl",
+                  "1 Oak St\r\nSpringfield, IL 62704\r\nCell: 555-0199\r\nmet in Oslo");
     EXPECT_EQ(syncOk().cardsUpdated, 1);
     const std::string card = serverCards().at("Carter, Carl");
     EXPECT_EQ(propertyText(card, "PHOTO"), propertyText(phoneCard("carl", "Carter", ""), "PHOTO"));
-    for (const char* kept : {"UID:carl", "ADR;TYPE=HOME:;;1 Oak St;Springfield;IL;62704;", "X-PHONE-RING:bells"})
+    for (const char* kept :
+         {"UID:carl", "ADR;TYPE=HOME:;;1 Oak St;Springfield;IL;62704;", "X-PHONE-RING:bells"})
         EXPECT_NE(card.find(kept), std::string::npos) << kept << "\n" << card;
     EXPECT_EQ(propertyText(card, "TEL"), "555-0199");
     EXPECT_EQ(card.find("0100"), std::string::npos) << card;
     // The card's address and the memo's lines are not doubled on the way back.
     changeOnServer("Carter, Carl", "X-PHONE-RING:bells", "X-PHONE-RING:chimes");
     EXPECT_EQ(syncOk().entriesUpdated, 0);
-    EXPECT_EQ(entries().at("Carter, Carl"), "1 Oak St\r\nSpringfield, IL 62704\r\nCell: 555-0199\r\nmet in Oslo");
+    EXPECT_EQ(entries().at("Carter, Carl"),
+              "1 Oak St\r\nSpringfield, IL 62704\r\nCell: 555-0199\r\nmet in Oslo");
 }
 
 TEST_F(SyncTest, RefusalsSayWhatIsWrongAndNeverShowThePassword) {
     add("Baker, Ann", "");
-    store::SyncReport report = store::syncAddressBook(*book, {server->url(), kUser, "wrong", false});
+    store::SyncReport report =
+        store::syncAddressBook(*book, {server->url(), kUser, "wrong", false});
     EXPECT_EQ(report.failure, "The server at 127.0.0.1 refused the user name or password.");
     EXPECT_FALSE(fs::exists(store::sync::statePath(folder())));
     EXPECT_TRUE(serverCards().empty());
 
     report = store::syncAddressBook(*book, {"http://192.0.2.1/dav/", kUser, kPassword, false});
-    EXPECT_EQ(report.failure, "Plain http:// would send the password and the cards to 192.0.2.1 "
-                              "unencrypted. Use https://, or confirm plain http for this server.");
-    report = store::syncAddressBook(*book, {"https://anna:s3cret-Pa55@example.org/", kUser, kPassword, false});
+    EXPECT_EQ(report.failure,
+              "Plain http:// would send the password and the cards to 192.0.2.1 "
+              "unencrypted. Use https://, or confirm plain http for this server.");
+    report = store::syncAddressBook(
+        *book, {"https://anna:s3cret-Pa55@example.org/", kUser, kPassword, false});
     EXPECT_EQ(report.text().find(kPassword), std::string::npos) << report.text();
     EXPECT_TRUE(report.failed());
     server->addUser("bob", "pw", false);  // an account without an address book
@@ -315,7 +334,8 @@ TEST_F(SyncTest, RefusalsSayWhatIsWrongAndNeverShowThePassword) {
 }
 
 TEST_F(SyncTest, AServerStoppedPartWayLeavesNothingForTheNextSyncToDoTwice) {
-    for (int i = 0; i < 30; ++i) add("Entry " + std::to_string(i), "Phone: 555-" + std::to_string(1000 + i));
+    for (int i = 0; i < 30; ++i)
+        add("Entry " + std::to_string(i), "Phone: 555-" + std::to_string(1000 + i));
     putNewOnServer("carl", phoneCard("carl", "Carter", "met in Oslo"));
     std::atomic<bool> cancel{false};
     store::SyncControl control;
@@ -333,7 +353,8 @@ TEST_F(SyncTest, AServerStoppedPartWayLeavesNothingForTheNextSyncToDoTwice) {
     };
     report = sync(control);
     ASSERT_TRUE(report.failed());
-    EXPECT_EQ(report.failure.rfind("Cannot reach " + server->addressBookUrl(kUser), 0), 0u) << report.failure;
+    EXPECT_EQ(report.failure.rfind("Cannot reach " + server->addressBookUrl(kUser), 0), 0u)
+        << report.failure;
 
     server->start();
     report = syncOk();
@@ -367,7 +388,8 @@ TEST_F(SyncTest, CardholdDbSyncTakesThePasswordFromAFileOrTheEnvironmentOnly) {
     run = db({"sync", folder().string(), server->url(), "--user", kUser});
     unsetenv("CARDHOLD_PASSWORD");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.output.find("refused the user name or password"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("refused the user name or password"), std::string::npos)
+        << run.output;
 }
 
 }  // namespace
